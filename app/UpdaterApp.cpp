@@ -1,5 +1,7 @@
 #include "app/UpdaterApp.h"
 
+#include <utility>
+
 #include "app/UpdaterDialog.h"
 #include "link/LinkPort.h"
 #include "ui/UiResources.h"
@@ -13,8 +15,10 @@ LinkPort linkPort;
 
 }  // namespace
 
-UpdaterApp::UpdaterApp(int& argc, char** argv, int specialSettingsFlag)
-    : QApplication(argc, argv), specialSettingsFlag_(specialSettingsFlag) {
+UpdaterApp::UpdaterApp(int& argc, char** argv, int specialSettingsFlag, PortEnumerator startUpScan)
+    : QApplication(argc, argv),
+      specialSettingsFlag_(specialSettingsFlag),
+      startUpScan_(std::move(startUpScan)) {
     setWindowIcon(ApplicationIcon());
 }
 
@@ -22,6 +26,7 @@ int UpdaterApp::Run() {
     {
         UpdaterDialogOptions options;
         options.specialSettingsFlag = specialSettingsFlag_;
+        options.portEnumerator = startUpScan_;
         UpdaterDialog dialog(nullptr, linkPort, options);
         dialog.OnInitDialog();
         dialog.exec();

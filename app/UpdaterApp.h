@@ -3,17 +3,21 @@
 
 #include <QApplication>
 
+#include "link/PortProbe.h"
+
 namespace updater {
 
 class UpdaterApp : public QApplication {
   public:
-    UpdaterApp(int& argc, char** argv, int specialSettingsFlag);
+    // startUpScan: the main window's start-up port scan (empty: its own).
+    UpdaterApp(int& argc, char** argv, int specialSettingsFlag, PortEnumerator startUpScan = {});
 
     // Shows the main window and returns once it has closed.
     int Run();
 
   private:
     int specialSettingsFlag_;
+    PortEnumerator startUpScan_;
 };
 
 }  // namespace updater

@@ -2,6 +2,8 @@
 #include <iostream>
 
 #include "app/UpdaterApp.h"
+#include "front/EarlyPortScan.h"
+#include "front/PortScan.h"
 #include "res/EmbeddedImage.h"
 
 #ifndef UPDATER_SPECIAL_SETTINGS_FLAG
@@ -14,6 +16,9 @@ int main(int argc, char** argv) {
         std::cout << updater::VersionReport("updater") << '\n';
         return 0;
     }
-    updater::UpdaterApp application(argc, argv, UPDATER_SPECIAL_SETTINGS_FLAG);
+    // The port scan's pauses run while Qt and the dialog start, not after them.
+    updater::EarlyPortScan portScan(updater::ScanSystemPorts);
+    updater::UpdaterApp application(argc, argv, UPDATER_SPECIAL_SETTINGS_FLAG,
+                                    portScan.Enumerator());
     return application.Run();
 }

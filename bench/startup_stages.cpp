@@ -1,9 +1,11 @@
-// startup-stages: the window program's start-up, step for step as UpdaterApp::Run does it,
-// with the time of each stage: the program loaded (until main), Qt started (the application
-// object and its display connection), the dialog built, the image loaded, the ports scanned,
+// startup-stages: the window program's start-up, step for step as its main and UpdaterApp::Run
+// do it, with the time of each stage: the program loaded (until main), Qt started (the
+// application object and its display connection), the dialog built, the image loaded, the
+// wait for the port scan (started before Qt, so only what is left of it when the dialog asks),
 // the rest of the dialog's initialisation (caption, status banner), and the window shown until
-// its first paint is done. The image loader and the port scan are the program's own, timed
-// through the dialog's options. Prints one "<stage> <ms>" line per stage and ends.
+// its first paint is done; and, not a stage, the whole scan beside them. The image loader and
+// the port scan are the program's own, timed through the dialog's options. Prints one
+// "<stage> <ms>" line per stage and ends.
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "app/UpdaterDialog.h"
+#include "front/EarlyPortScan.h"
 #include "front/PortScan.h"
 #include "res/EmbeddedImage.h"
 #include "ui/UiResources.h"
@@ -57,6 +60,13 @@ int main(int argc, char** argv) {
         started = Clock::time_point(std::chrono::nanoseconds(std::strtoll(ns, nullptr, 10)));
     }
 
+    Clock::duration wholeScan{};
+    updater::EarlyPortScan scan([&wholeScan](updater::SerialPort& port) {
+        const Clock::time_point start = Clock::now();
+        std::vector<updater::PortInfo> ports = updater::ScanSystemPorts(port);
+        wholeScan = Clock::now() - start;
+        return ports;
+    });
     QApplication application(argc, argv);
     application.setWindowIcon(updater::ApplicationIcon());
     const Clock::time_point atQt = Clock::now();
@@ -72,9 +82,9 @@ int main(int argc, char** argv) {
         imageLoad += Clock::now() - start;
         return valid;
     };
-    options.portEnumerator = [&portScan](updater::SerialPort& port) {
+    options.portEnumerator = [&portScan, early = scan.Enumerator()](updater::SerialPort& port) {
         const Clock::time_point start = Clock::now();
-        std::vector<updater::PortInfo> ports = updater::ScanSystemPorts(port);
+        std::vector<updater::PortInfo> ports = early(port);
         portScan += Clock::now() - start;
         return ports;
     };
@@ -93,10 +103,11 @@ int main(int argc, char** argv) {
         std::printf("qt-started %.2f\n", Ms(atQt - atMain));
         std::printf("dialog-built %.2f\n", Ms(atDialog - atQt));
         std::printf("image-loaded %.2f\n", Ms(imageLoad));
-        std::printf("ports-scanned %.2f\n", Ms(portScan));
+        std::printf("ports-awaited %.2f\n", Ms(portScan));
         std::printf("banner-and-caption %.2f\n", Ms(atInit - atDialog - imageLoad - portScan));
         std::printf("first-paint %.2f\n", Ms(firstPaint.done - atInit));
         std::printf("total %.2f\n", Ms(firstPaint.done - started));
+        std::printf("whole-scan %.2f\n", Ms(wholeScan));
     }
     static_cast<void>(link.SetOpen(0));  // the program ends either way
     return result;

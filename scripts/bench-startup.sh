@@ -42,9 +42,12 @@ shown=$(sed -n 's/^window-shown //p' "$work/real" | median)
 echo "updater: window shown after $shown ms (median of $runs starts; goal 150 ms)"
 echo "stages (startup-stages, median of $runs starts each, share of its median total):"
 total=$(sed -n 's/^total //p' "$work/stages" | median)
-for stage in program-loaded qt-started dialog-built image-loaded ports-scanned \
+for stage in program-loaded qt-started dialog-built image-loaded ports-awaited \
   banner-and-caption first-paint total; do
   value=$(sed -n "s/^$stage //p" "$work/stages" | median)
   awk -v s="$stage" -v v="$value" -v t="$total" \
     'BEGIN { printf "  %-20s %7.1f ms %4.0f %%\n", s, v, 100 * v / t }'
 done
+whole=$(sed -n 's/^whole-scan //p' "$work/stages" | median)
+echo "  (the port scan, begun before Qt and run beside the stages above: $whole ms)"
+

@@ -14,6 +14,8 @@ packages=(
   srecord xvfb xauth imagemagick libx11-dev
   g++-mingw-w64-x86-64-posix
   dpkg-dev fakeroot file lintian desktop-file-utils help2man zip
+  # The test run's release build hands what it compiled to its build around another image.
+  ccache
   # Signing and checking a release: Authenticode, OpenPGP, the apt repository.
   osslsigncode openssl gnupg gpgv unzip apt-utils
 )

@@ -3,10 +3,12 @@
 # (release build, real serial drivers in an emulated PC, sanitizer builds, fuzzing, Windows
 # cross build under Wine, the package).
 # Every phase runs; a phase that fails, or runs no test, fails the whole run. The work that
-# mostly waits on the serial line (the whole-image writes, the searches for a radio that is not
-# there, the emulated PC) starts as soon as its build is ready and runs beside the next phases;
-# its results are collected before the run ends. The closing line counts the tests as their
-# runners reported them (ctest, the Wine runs and the driver cases).
+# mostly waits on the serial line (the builds' tests on pseudo-terminals, the emulated PC, the
+# writes under Wine) starts as soon as its build is ready and runs beside the next phases' builds,
+# one piece at a time and ahead of them for the processors (the builds run at a lower priority),
+# so that the line's waits stay as they would on a quiet machine; the results are collected
+# before the run ends. The closing line counts the tests as their runners reported them (ctest,
+# the Wine runs and the driver cases).
 # Usage: scripts/test.sh [quick | phase...]
 #   phases: deps release drivers asan tsan fuzz windows package (default: all)
 #   quick:  the release build and every test of it that needs no whole-image write, no
@@ -46,15 +48,16 @@ junit_counts() {
   echo "$((tests - failed - skip)) $failed $skip"
 }
 
-# Runs ctest in a build directory and records what it reported, from its JUnit file.
+# Runs ctest in a build directory and records what it reported, from its JUnit file. The tests
+# mostly wait on pseudo-terminals and child processes: twice as many as processors keep them busy.
 run_ctest() {
   local dir=$1
   shift
   local junit status=0
   junit=$(mktemp)
   # A label or filter that matches no test is an error, not a run of nothing.
-  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" --output-junit "$junit" \
-    "$@" || status=$?
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$((2 * jobs))" \
+    --output-junit "$junit" "$@" || status=$?
   junit_counts "$junit" >>"$UPDATER_COUNTS" || status=1
   rm -f "$junit"
   return "$status"
@@ -62,17 +65,23 @@ run_ctest() {
 
 # start_beside NAME FUNCTION: runs FUNCTION in the background, in a process group of its own
 # (so that the exit trap ends all of it), with its output in a log shown when it is collected.
+# The pieces take turns on the line (a lock): two of them side by side would load the machine
+# more than any one test expects.
 beside_names=()
+beside_lock=$beside_logs/line.lock
 start_beside() {
   local name=$1 function=$2
   set -m
   (
     trap - EXIT
+    queued=$SECONDS
+    flock 9
     start=$SECONDS
+    echo "=== $name: its turn on the line after $((start - queued)) s ==="
     run_step "$function"
     echo "=== $name: ended in $((SECONDS - start)) s ==="
     exit "$step_status"
-  ) >"$beside_logs/$name.log" 2>&1 &
+  ) 9>"$beside_lock" >"$beside_logs/$name.log" 2>&1 &
   beside_pids+=("$!")
   set +m
   beside_names+=("$name")
@@ -104,22 +113,27 @@ phase_deps() { bash scripts/install-deps.sh --wine; }
 # that a phase run alone gets the same build).
 test_build=build-test
 export LINUX_BUILD=$test_build
-configure_test_build() { cmake --preset test-release >/dev/null; }
+# Its compiler cache lives in it, empty in a fresh folder: the test of a build around another
+# image compiles again only what the image changes.
+export CCACHE_DIR=$PWD/$test_build/compiler-cache
+configure_test_build() {
+  cmake --preset test-release -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
+}
 
 # A phase is its function phase_NAME; where a phase has work that waits on the line, that work is
 # beside_NAME, started once phase_NAME has passed, and what the phase does meanwhile is
 # then_NAME.
 
-# The release build's tests that wait on the line (the whole embedded image written by the real
-# programs, the searches for a radio that does not answer) beside the others.
+# The release build; its tests (the whole embedded image written by the real programs among
+# them) beside the next builds.
 phase_release() {
   git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
   # The test builds take a warning as an error (their presets say so; the user's build does not).
   configure_test_build
   cmake --build "$test_build" -j "$jobs"
 }
-beside_release() { run_ctest "$test_build" -L '^line$'; }
-then_release() { run_ctest "$test_build" -LE '^line$'; }
+beside_release() { run_ctest "$test_build"; }
 
 # What a change needs at once: the release build and its tests but those on the line and the
 # second build around another image.
@@ -140,14 +154,16 @@ beside_drivers() { bash scripts/drivers.sh; }
 phase_asan() {
   cmake --preset asan >/dev/null
   cmake --build build-asan -j "$jobs"
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan
 }
+beside_asan() { ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan; }
 
 # The threads that share state: the update thread, the host, the window's nested loop, the
-# simulator's serving thread.
+# simulator's serving thread. Only the programs of those tests are built.
 phase_tsan() {
   cmake --preset tsan >/dev/null
-  cmake --build build-tsan -j "$jobs"
+  cmake --build build-tsan -j "$jobs" --target threads-tests
+}
+beside_tsan() {
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(pwd)/tests/tsan.supp" \
     run_ctest build-tsan -L threads
 }
@@ -170,13 +186,15 @@ phase_package() {
   bash scripts/package.sh
 }
 
-# run_step FUNCTION: runs FUNCTION with -e in force and leaves its status in step_status.
+# run_step FUNCTION [PRIORITY]: runs FUNCTION with -e in force (at the niceness PRIORITY when
+# given) and leaves its status in step_status.
 run_step() {
   # Not as the condition of an `if` or beside `||`: bash ignores -e in a function called there,
   # and a step whose first commands fail would pass on its last.
   set +e
   (
     set -e
+    [[ -z ${2:-} ]] || renice -n "$2" -p "$BASHPID" >/dev/null
     "$1"
   )
   step_status=$?
@@ -188,13 +206,14 @@ for p in "${phases[@]}"; do
   declare -F "phase_$p" >/dev/null || { echo "test.sh: unknown phase $p" >&2; exit 2; }
   echo "=== $p ==="
   start=$SECONDS
-  run_step "phase_$p"
+  # The phases' builds give way to the tests that run beside them.
+  run_step "phase_$p" 10
   status=$step_status
   if ((status == 0)) && declare -F "beside_$p" >/dev/null; then
     start_beside "$p-line" "beside_$p"
   fi
   if ((status == 0)) && declare -F "then_$p" >/dev/null; then
-    run_step "then_$p"
+    run_step "then_$p" 10
     status=$step_status
   fi
   if ((status == 0)); then

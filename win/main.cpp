@@ -1,6 +1,8 @@
 // updater.exe: the window program on Windows. No command line, nothing stored between runs.
 #include <windows.h>
 
+#include "front/EarlyPortScan.h"
+#include "front/PortScan.h"
 #include "link/LinkPort.h"
 #include "win/CommonControls.h"
 #include "win/UpdaterDialog.h"
@@ -10,6 +12,8 @@
 #endif
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    // The port scan's pauses run while the window is built, not after it.
+    updater::EarlyPortScan portScan(updater::ScanSystemPorts);
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
 
@@ -18,6 +22,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     {
         updater::win::UpdaterDialogOptions options;
         options.specialSettingsFlag = UPDATER_SPECIAL_SETTINGS_FLAG;
+        options.portEnumerator = portScan.Enumerator();
         updater::win::UpdaterDialog dialog(link, options);
         dialog.RunModal();
     }
