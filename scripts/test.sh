@@ -19,7 +19,7 @@ jobs=$(nproc)
 
 phases=("$@")
 ((${#phases[@]})) || phases=(deps release drivers asan tsan fuzz windows package)
-[[ ${phases[*]} != quick ]] || phases=(deps quick)
+[[ ${phases[*]} != quick ]] || phases=(deps quick-threads quick)
 
 # Each runner appends one line "passed failed skipped" to this file; the logs of the work that
 # runs beside the phases go to this folder.
@@ -136,11 +136,17 @@ phase_release() {
 beside_release() { run_ctest "$test_build"; }
 
 # What a change needs at once: the release build and its tests but those on the line and the
-# second build around another image.
-phase_quick() {
-  phase_release
-  run_ctest "$test_build" -LE '^(line|rebuild)$'
+# second build around another image. The tests that wait longest on pseudo-terminals (the link,
+# protocol, simulator and window tests: label threads) are built first and run beside the rest
+# of the build; the others follow once it is done.
+phase_quick-threads() {
+  git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+  configure_test_build
+  cmake --build "$test_build" -j "$jobs" --target threads-tests
 }
+beside_quick-threads() { run_ctest "$test_build" -L '^threads$'; }
+phase_quick() { cmake --build "$test_build" -j "$jobs"; }
+beside_quick() { run_ctest "$test_build" -LE '^(line|rebuild|threads)$'; }
 
 # Whole updates through the kernel's own serial drivers (a 16550 UART and a USB adapter) in an
 # emulated PC, with the release build's programs. The guest mostly waits on the line.
