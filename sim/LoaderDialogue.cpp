@@ -156,11 +156,13 @@ void LoaderDialogue::Receive(const uint8_t* data, std::size_t count, const Arriv
         NotTheRadio(data, count);
         return;
     }
+    const auto& change = judge_.UnfollowedLineChange();
+    const bool newLineOnly = change && UnderstoodOnlyAfter(change->from, change->to);
     std::size_t notUnderstood = 0;
     for (std::size_t i = 0; i < count && !hangUp_; ++i) {
         const uint8_t byte = data[i];
         lastByteAt_ = arrival.seenBy;
-        judge_.ByteArrived(arrival);
+        judge_.ByteArrived(arrival, newLineOnly);
         if (requestLine) {
             if (FeedRequestMatcher(byte)) {
                 StartSession(requestSettings);

@@ -79,8 +79,14 @@ void PauseJudge::LineChanged(const LineChange& change) {
     change_ = change;
 }
 
-void PauseJudge::ByteArrived(const Arrival& at) {
-    if (earlySwitch_) {
+void PauseJudge::ByteArrived(const Arrival& at, bool newLineOnly) {
+    // A byte that may have reached the terminal before the change was seen may also have been
+    // written before it: the last bytes before a close, whose settings go back at once, are
+    // read after the close's change when the loader looks between the two. Such a byte says
+    // nothing of the pause after the change, unless only the new settings make sense of it; the
+    // change waits for the first byte that surely follows it.
+    const bool followsChange = change_ && (at.notBefore >= change_->by || newLineOnly);
+    if (earlySwitch_ && followsChange) {
         Report("line switched to " + std::to_string(earlySwitch_->speed) + " bit/s",
                earlySwitch_->gap,
                "after the speed code; the loader switches its own line 100 ms after the code");
@@ -95,7 +101,7 @@ void PauseJudge::ByteArrived(const Arrival& at) {
         }
         open_.reset();
     }
-    if (change_) {
+    if (followsChange) {
         const Duration gap = at.seenBy - change_->after;
         if (Short(gap, kAfterLineChange)) {
             Report("next byte", gap,

@@ -35,8 +35,11 @@ class PauseJudge {
     // change itself must come 100 ms after the code byte; that is judged when a byte follows
     // the change, so that settings put back as the port closes are no fault.
     void LineChanged(const LineChange& change);
-    // Every byte from the Updater, dialogue or not, in the order they came.
-    void ByteArrived(const Arrival& at);
+    // Every byte from the Updater, dialogue or not, in the order they came. `newLineOnly`: the
+    // loader could read it only at the line's latest settings, so it was sent after their change.
+    void ByteArrived(const Arrival& at, bool newLineOnly = false);
+    // The latest change of the line that no byte has surely followed yet.
+    const std::optional<LineChange>& UnfollowedLineChange() const { return change_; }
 
     // A command byte in the keyed dialogue (after ByteArrived for the same byte).
     void CommandStarted(uint8_t command);
