@@ -7,7 +7,8 @@
 # writes under Wine) starts as soon as its build is ready and runs beside the next phases' builds,
 # one piece at a time and ahead of them for the processors (the builds run at a lower priority),
 # so that the line's waits stay as they would on a quiet machine; the results are collected
-# before the run ends. The closing line counts the tests as their runners reported them (ctest,
+# before the run ends. The tests that load the machine most (label alone) run last, with nothing
+# beside them. The closing line counts the tests as their runners reported them (ctest,
 # the Wine runs and the driver cases).
 # Usage: scripts/test.sh [quick | phase...]
 #   phases: deps release drivers asan tsan fuzz windows package (default: all)
@@ -123,7 +124,7 @@ configure_test_build() {
 
 # A phase is its function phase_NAME; where a phase has work that waits on the line, that work is
 # beside_NAME, started once phase_NAME has passed, and what the phase does meanwhile is
-# then_NAME.
+# then_NAME. Its tests that must run alone are alone_NAME, run after everything else.
 
 # The release build; its tests (the whole embedded image written by the real programs among
 # them) beside the next builds.
@@ -133,7 +134,8 @@ phase_release() {
   configure_test_build
   cmake --build "$test_build" -j "$jobs"
 }
-beside_release() { run_ctest "$test_build"; }
+beside_release() { run_ctest "$test_build" -LE '^alone$'; }
+alone_release() { run_ctest "$test_build" -L '^alone$'; }
 
 # What a change needs at once: the release build and its tests but those on the line and the
 # second build around another image. The tests that wait longest on pseudo-terminals (the link,
@@ -144,9 +146,10 @@ phase_quick-threads() {
   configure_test_build
   cmake --build "$test_build" -j "$jobs" --target threads-tests
 }
-beside_quick-threads() { run_ctest "$test_build" -L '^threads$'; }
+beside_quick-threads() { run_ctest "$test_build" -L '^threads$' -LE '^alone$'; }
+alone_quick-threads() { alone_release; }
 phase_quick() { cmake --build "$test_build" -j "$jobs"; }
-beside_quick() { run_ctest "$test_build" -LE '^(line|rebuild|threads)$'; }
+beside_quick() { run_ctest "$test_build" -LE '^(line|rebuild|threads|alone)$'; }
 
 # Whole updates through the kernel's own serial drivers (a 16550 UART and a USB adapter) in an
 # emulated PC, with the release build's programs. The guest mostly waits on the line.
@@ -161,7 +164,9 @@ phase_asan() {
   cmake --preset asan >/dev/null
   cmake --build build-asan -j "$jobs"
 }
-beside_asan() { ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan; }
+asan_ctest() { ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan "$@"; }
+beside_asan() { asan_ctest -LE '^alone$'; }
+alone_asan() { asan_ctest -L '^alone$'; }
 
 # The threads that share state: the update thread, the host, the window's nested loop, the
 # simulator's serving thread. Only the programs of those tests are built.
@@ -169,10 +174,12 @@ phase_tsan() {
   cmake --preset tsan >/dev/null
   cmake --build build-tsan -j "$jobs" --target threads-tests
 }
-beside_tsan() {
+tsan_ctest() {
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(pwd)/tests/tsan.supp" \
-    run_ctest build-tsan -L threads
+    run_ctest build-tsan "$@"
 }
+beside_tsan() { tsan_ctest -L '^threads$' -LE '^alone$'; }
+alone_tsan() { tsan_ctest -L '^alone$'; }
 
 phase_fuzz() { bash scripts/fuzz.sh 60; }
 
@@ -231,6 +238,20 @@ for p in "${phases[@]}"; do
   fi
 done
 collect_beside
+
+# Nothing runs any more: the tests that load the machine most, of each phase whose build passed.
+for p in "${phases[@]}"; do
+  declare -F "alone_$p" >/dev/null || continue
+  [[ " ${failed_phases[*]} " != *" $p "* ]] || continue
+  echo "=== $p-alone ==="
+  run_step "alone_$p"
+  if ((step_status == 0)); then
+    echo "=== $p-alone passed ==="
+  else
+    echo "=== $p-alone FAILED ===" >&2
+    failed_phases+=("$p-alone")
+  fi
+done
 
 read -r passed failed skipped < <(awk '{p += $1; f += $2; s += $3} END {print p + 0, f + 0, s + 0}' \
   "$UPDATER_COUNTS")

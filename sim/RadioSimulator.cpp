@@ -201,7 +201,9 @@ void RadioSimulator::Impl::Serve() {
                     dialogue.LineChanged(*change);
                     change.reset();
                 }
-                wire.Received(chunk.bytes.size(), now.line, chunk.arrival.seenBy);
+                // From the earliest moment the bytes can have come: a loader that read them late
+                // has lost that time already and must not lose it again on the modelled wire.
+                wire.Received(chunk.bytes.size(), now.line, chunk.arrival.notBefore);
                 received.insert(received.end(), chunk.bytes.begin(), chunk.bytes.end());
                 dialogue.Receive(chunk.bytes.data(), chunk.bytes.size(), chunk.arrival, last.line,
                                  now.line, now.after - last.before < kLineKnownWindow);

@@ -56,7 +56,8 @@ TEST(UpdatesSideBySide, EachRadioGetsItsImage) {
                 last += commands[k] + "; ";
             }
             EXPECT_EQ(bench->outcome.result, 1)
-                << "code " << std::hex << bench->outcome.code << ", the radio last saw: " << last;
+                << bench->outcome.failedStep << ": " << bench->outcome.ReasonText()
+                << ", the radio last saw: " << last;
             EXPECT_EQ(bench->link.IsOpen(), 0);
             const sim::SimReport report = bench->radio.Report();
             EXPECT_TRUE(report.ChecksHeld()) << (report.problems.empty() ? "" : report.problems[0]);
