@@ -89,6 +89,17 @@ start_beside() {
   echo "=== $name started beside the next phases ==="
 }
 
+# record_result NAME STATUS: says how the part NAME ended and counts it among the failed ones
+# unless STATUS is 0.
+record_result() {
+  if (($2 == 0)); then
+    echo "=== $1 passed ==="
+  else
+    echo "=== $1 FAILED with status $2 ===" >&2
+    failed_phases+=("$1")
+  fi
+}
+
 # Waits for each piece started beside the phases, shows its log and records its result.
 collect_beside() {
   local i status
@@ -97,12 +108,7 @@ collect_beside() {
     wait "${beside_pids[$i]}" || status=$?
     echo "=== ${beside_names[$i]} (ran beside the phases) ==="
     cat "$beside_logs/${beside_names[$i]}.log"
-    if ((status == 0)); then
-      echo "=== ${beside_names[$i]} passed ==="
-    else
-      echo "=== ${beside_names[$i]} FAILED with status $status ===" >&2
-      failed_phases+=("${beside_names[$i]}")
-    fi
+    record_result "${beside_names[$i]}" "$status"
   done
   beside_pids=()
 }
@@ -245,12 +251,7 @@ for p in "${phases[@]}"; do
   [[ " ${failed_phases[*]} " != *" $p "* ]] || continue
   echo "=== $p-alone ==="
   run_step "alone_$p"
-  if ((step_status == 0)); then
-    echo "=== $p-alone passed ==="
-  else
-    echo "=== $p-alone FAILED ===" >&2
-    failed_phases+=("$p-alone")
-  fi
+  record_result "$p-alone" "$step_status"
 done
 
 read -r passed failed skipped < <(awk '{p += $1; f += $2; s += $3} END {print p + 0, f + 0, s + 0}' \
