@@ -140,8 +140,10 @@ bool LoaderDialogue::Understands(const UartSettings& line) const {
 
 bool LoaderDialogue::UnderstoodOnlyAfter(const UartSettings& before,
                                          const UartSettings& after) const {
-    if (IsRequestLine(after) && !IsRequestLine(before)) return true;
-    return InDialogue() && Understands(after) && !Understands(before);
+    // Inside the dialogue the listen line can also be the checkpoints' line, which the Updater
+    // moves to after a speed frame read at the old one: only the dialogue's speed orders there.
+    if (InDialogue()) return Understands(after) && !Understands(before);
+    return IsRequestLine(after) && !IsRequestLine(before);
 }
 
 void LoaderDialogue::Receive(const uint8_t* data, std::size_t count, const Arrival& arrival,

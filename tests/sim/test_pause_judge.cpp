@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/LoaderDialogue.h"
 #include "sim/PauseJudge.h"
 
 namespace updater::sim {
@@ -64,6 +65,43 @@ TEST(PauseJudgeLineChange, JudgesOnlyBytesThatSurelyFollowTheChange) {
             EXPECT_TRUE(problems.empty()) << problems.front();
         }
     }
+}
+
+// Which bytes read together with a change of the line were sent after it. A checkpoint's speed
+// frame goes at the fast line and the switch to 19200 bit/s follows it; where 19200 is also the
+// listen line, a loader that looked at the line late took the frame for bytes sent after the
+// switch, and so for a byte sent the moment after it.
+TEST(LoaderDialogueOrder, TheListenLineOrdersOnlyARequest) {
+    SimOptions options;
+    options.listenSpeed = 19200;
+    LoaderDialogue loader(options);
+    UartSettings listen;
+    listen.speed = 19200;
+    listen.stopBits = 2;
+    UartSettings fast = listen;
+    fast.speed = 57600;
+    const auto t0 = SimClock::now();
+    const auto feed = [&](std::vector<uint8_t> bytes, const UartSettings& line) {
+        loader.Receive(bytes.data(), bytes.size(), Arrival{t0, t0}, line, line);
+    };
+    // Outside the dialogue a request read with a move to the listen line came after the move.
+    EXPECT_TRUE(loader.UnderstoodOnlyAfter(fast, listen));
+
+    feed({'Q', 'R', 'T', 'L', 'M', 'Z', 0xA7, 0x3C}, listen);
+    loader.Tick(listen, 0, t0);
+    loader.Tick(listen, 0, t0 + std::chrono::seconds(1));
+    feed({0x02}, listen);  // identify
+    feed({0x5A}, listen);  // the handshake byte
+    feed({0x06}, listen);
+    const uint8_t key = loader.Report().linkKey;
+    feed({static_cast<uint8_t>(0x0F ^ key), static_cast<uint8_t>(0x03 ^ key)}, listen);
+    ASSERT_EQ(loader.Report().commands.back(), "speed code 3 (57600 bit/s)");
+
+    // At 57600 bit/s, the speed frame back to 19200 may be read with the switch that follows it.
+    EXPECT_FALSE(loader.UnderstoodOnlyAfter(fast, listen));
+    feed({static_cast<uint8_t>(0x0F ^ key), static_cast<uint8_t>(0x01 ^ key)}, fast);
+    // After it, bytes that make sense only at 19200 came after the switch.
+    EXPECT_TRUE(loader.UnderstoodOnlyAfter(fast, listen));
 }
 
 }  // namespace
