@@ -128,6 +128,8 @@ configure_test_build() {
     -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
 }
 
+check_format() { git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror; }
+
 # A phase is its function phase_NAME; where a phase has work that waits on the line, that work is
 # beside_NAME, started once phase_NAME has passed, and what the phase does meanwhile is
 # then_NAME. Its tests that must run alone are alone_NAME, run after everything else.
@@ -135,7 +137,7 @@ configure_test_build() {
 # The release build; its tests (the whole embedded image written by the real programs among
 # them) beside the next builds.
 phase_release() {
-  git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+  check_format
   # The test builds take a warning as an error (their presets say so; the user's build does not).
   configure_test_build
   cmake --build "$test_build" -j "$jobs"
@@ -148,7 +150,7 @@ alone_release() { run_ctest "$test_build" -L '^alone$'; }
 # protocol, simulator and window tests: label threads) are built first and run beside the rest
 # of the build; the others follow once it is done.
 phase_quick-threads() {
-  git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+  check_format
   configure_test_build
   cmake --build "$test_build" -j "$jobs" --target threads-tests
 }

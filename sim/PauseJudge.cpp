@@ -80,11 +80,11 @@ void PauseJudge::LineChanged(const LineChange& change) {
 }
 
 void PauseJudge::ByteArrived(const Arrival& at, bool newLineOnly) {
-    // A byte that may have reached the terminal before the change was seen may also have been
-    // written before it: the last bytes before a close, whose settings go back at once, are
-    // read after the close's change when the loader looks between the two. Such a byte says
-    // nothing of the pause after the change, unless only the new settings make sense of it; the
-    // change waits for the first byte that surely follows it.
+    // A byte with no empty read between the change's sighting and itself may have been written
+    // before the change: a terminal under load can hand bytes over long after their write, while
+    // new settings show at once. Such a byte says nothing of the pause after the change, unless
+    // only the new settings make sense of it; the change waits for the first byte that surely
+    // follows it.
     const bool followsChange = change_ && (at.notBefore >= change_->by || newLineOnly);
     if (earlySwitch_ && followsChange) {
         Report("line switched to " + std::to_string(earlySwitch_->speed) + " bit/s",

@@ -1,5 +1,6 @@
-// The judge of the pause after a change of the line, fed arrivals with known bounds: the race
-// between a write and a change of the settings cannot be staged on a terminal at will.
+// Which bytes count as sent after a change of the line, and the judge of the pause that follows
+// it, fed arrivals and settings directly: the race between a write and a change of the settings
+// cannot be staged on a terminal at will.
 #include <gtest/gtest.h>
 
 #include <string>
